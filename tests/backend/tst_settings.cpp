@@ -3,6 +3,7 @@
 #include "LogCatcher.h"
 #include "compat/QtCompat.h"
 #include "compat/Settings.h"
+#include "settings/SettingsText.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@ class TestSettings : public QObject
 private slots:
     void groupsOfOneFile();
     void badFile();
+    void typedValuesAreNotPlain();
     void qmlUsesIt();
 
 private:
@@ -77,6 +79,24 @@ void TestSettings::badFile()
         QCOMPARE(log.contains(u"cannot write settings file"_s), place != path);
     }
     QCOMPARE(open(path, u"TCP"_s)->value(u"devicePort"_s).toInt(), 2005);
+}
+
+void TestSettings::typedValuesAreNotPlain()
+{
+    // Each of the first would have QSettings make something out of bytes that the file holds.
+    const std::pair<QByteArrayList, bool> rows[] = {
+        {{R"(a=@Variant(\0\0\0\t\xff\xff\xff\xfe))", "a = @Size(1 2)", "a=\"\"@Point(1 2)",
+          "a=b, \"@Size(1 2)\"", "a=\\x40Size(1 2)", "a=\\z@Size(1 2)", "a=\\\n@Size(1 2)",
+          QByteArray(512, '\0'), "\x7F\x45LF\x02"},
+         false},
+        {{"", "[RTSP]\r\nrtspIp=rtsp://user:p\\x41@192.168.1.7:554/live0?a=b\r\n", "[TCP",
+          "deviceIp=\"10.0.0.5, x\"\tdevicePort=2000", "a=\xE5\x90\x8A@b\n@c=d"},
+         true},
+    };
+    for (const auto &[texts, plain] : rows) {
+        for (const QByteArray &text : texts)
+            QVERIFY2(settings_text::isPlain(text) == plain, text.constData());
+    }
 }
 
 void TestSettings::qmlUsesIt()
