@@ -37,6 +37,14 @@ constexpr auto kRows = std::to_array<Row>({
      "see comboboxlanguage currentIndex 1",
      "[RTSP]\nrtspIp=bad://stream\n[TCP]\ndeviceIp=10.1.2.3\ndevicePort=4001\n"
      "[COM]\nbaudRate=57600\n[%General]\nlanguageIndex=1\n"},
+    {"a stream that cannot be opened, and its password",
+     "see videoTrouble text 连接被拒绝; page 0; see urlInput text rtsp://me:***@127.0.0.1:1/x; "
+     "type urlInput rtsp://me:***@127.0.0.1:1/y; click urlButton; "
+     "see statusText text URL 已更新: rtsp://me:***@127.0.0.1:1/y; "
+     "kept RTSP/rtspIp rtsp://me:secret@127.0.0.1:1/y; see urlInput text "
+     "rtsp://me:***@127.0.0.1:1/y; "
+     "page 1; pick comboboxlanguage 1; see videoTrouble text Connection refused",
+     "[RTSP]\nrtspIp=rtsp://me:secret@127.0.0.1:1/x\n"},
     {"without a link nothing is taken over",
      "click photobutton; see statusText text Error: Not connected, nothing was sent; "
      "page 2; click laserlightrowSwitch; box Not connected, nothing was sent; set customDialog "

@@ -1,5 +1,6 @@
 // The video item against podsim: its painting, its texts, and how it brings a stream back.
 
+#include "LogCatcher.h"
 #include "PodSim.h"
 #include "video/FrameConverter.h"
 #include "video/VideoRenderer.h"
@@ -39,6 +40,7 @@ class TestRenderer : public QObject
 
 private slots:
     void networkErrorsAreNotShown();
+    void passwordsAreNotLogged();
     void paintsLetterboxedWithoutSeams();
     void paintsTexts();
     void bringsStreamsBack_data();
@@ -65,6 +67,28 @@ void TestRenderer::networkErrorsAreNotShown()
         QCOMPARE(errors.value(0).value(0).toString(), status == u"就绪"_s ? QString() : error);
         item.play();
         QCOMPARE(item.status(), u"错误: 未设置视频源"_s);
+    }
+}
+
+void TestRenderer::passwordsAreNotLogged()
+{
+    const QList<std::pair<QString, QString>> addresses = {
+        {u"rtsp://me:secret@127.0.0.1:1/x@y"_s, u"rtsp://me:***@127.0.0.1:1/x@y"_s},
+        {u" rtsp://me:se@cret@127.0.0.1:1"_s, u" rtsp://me:***@127.0.0.1:1"_s},
+        {u"rtsp://127.0.0.1:1/x?user=a&password=secret&b=c"_s,
+         u"rtsp://127.0.0.1:1/x?user=a&password=***&b=c"_s},
+        {u"rtsp://127.0.0.1:1/x@y"_s, u"rtsp://127.0.0.1:1/x@y"_s},
+    };
+    for (const auto &[address, masked] : addresses) {
+        const LogCatcher log;
+        VideoRenderer item;
+        item.setSource(address);
+        QCOMPARE(item.masked(address), masked);
+        item.play();
+        item.reconnect();
+        QTRY_VERIFY(log.contains(u"打开结果"_s));
+        QCOMPARE(log.count(masked), 3); // set, played, tried again
+        QVERIFY(!log.contains(u"cret@"_s) && !log.contains(u"secret"_s));
     }
 }
 
@@ -194,6 +218,7 @@ void TestRenderer::bringsStreamsBack()
     QCOMPARE(story(), statuses);
     QCOMPARE(!restored.isEmpty(), plays);
     QVERIFY(!item.isReconnecting());
+    QCOMPARE(item.trouble().isEmpty(), plays || then == "stop"_L1 || attempts == 0);
     QCOMPARE(errors.value(0).value(0).toString(), statuses.endsWith(kGaveUp) ? kGaveUp : QString());
 }
 
