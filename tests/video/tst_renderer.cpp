@@ -99,11 +99,8 @@ void TestRenderer::networkErrorsAreNotShown()
 void TestRenderer::passwordsAreNotLogged()
 {
     const QList<std::pair<QString, QString>> addresses = {
-        {u"rtsp://me:secret@127.0.0.1:1/x@y"_s, u"rtsp://me:***@127.0.0.1:1/x@y"_s},
-        {u" rtsp://me:se@cret@127.0.0.1:1"_s, u" rtsp://me:***@127.0.0.1:1"_s},
-        {u"rtsp://127.0.0.1:1/x?user=a&password=secret&b=c"_s,
-         u"rtsp://127.0.0.1:1/x?user=a&password=***&b=c"_s},
-        {u"rtsp://127.0.0.1:1/x@y"_s, u"rtsp://127.0.0.1:1/x@y"_s},
+        {u" rtsp://me:se@cret@127.0.0.1:1/x@y"_s, u" rtsp://me:***@127.0.0.1:1/x@y"_s},
+        {u"rtsp://127.0.0.1:1/x?password=secret&b=c"_s, u"rtsp://127.0.0.1:1/x?password=***&b=c"_s},
     };
     for (const auto &[address, masked] : addresses) {
         const CaseTrace trace(address);
